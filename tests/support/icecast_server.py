@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+"""A real Icecast server on 127.0.0.1 for tests, fed by the ffmpeg command with a tone.
+
+As a context manager:
+
+    with IcecastServer(title="First") as server:
+        play(server.url)            # http://127.0.0.1:PORT/live.mp3
+        server.set_title("Second")  # what listeners see as StreamTitle
+
+As a command line, for tests in other languages:
+
+    icecast_server.py serve --info-file F [--title T]
+        starts everything, writes {"port", "url", "admin_user", "admin_password",
+        "source_password", "mount"} as JSON to F once the mount is live, and runs until
+        killed (SIGTERM or SIGINT), then cleans up.
+    icecast_server.py title --info-file F TEXT
+        sets the title of the server described by F.
+
+Icecast refuses to run as root, so when run as root its configuration drops to
+nobody/nogroup, and its log and web folders are made writable for that user.
+"""
+
+import argparse
+import base64
+import json
+import os
+import secrets
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+MOUNT = "/live.mp3"
+START_TIMEOUT = 20.0
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def set_title(port, admin_user, admin_password, title, mount=MOUNT):
+    """Sets the stream title through Icecast's admin call; True when Icecast accepted it."""
+    query = urllib.parse.urlencode(
+        {"mount": mount, "mode": "updinfo", "song": title, "charset": "UTF-8"})
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/admin/metadata?{query}")
+    token = base64.b64encode(f"{admin_user}:{admin_password}".encode()).decode()
+    request.add_header("Authorization", "Basic " + token)
+    try:
+        with urllib.request.urlopen(request, timeout=5) as response:
+            return response.status == 200
+    except (urllib.error.URLError, OSError):
+        return False
+
+
+class IcecastServer:
+    def __init__(self, title=None, bitrate="128k", frequency=440):
+        self.title = title
+        self.bitrate = bitrate
+        self.frequency = frequency
+        self.port = None
+        self.admin_user = "admin"
+        self.admin_password = secrets.token_hex(8)
+        self.source_password = secrets.token_hex(8)
+        self.folder = None
+        self.icecast = None
+        self.source = None
+
+    @property
+    def url(self):
+        return f"http://127.0.0.1:{self.port}{MOUNT}"
+
+    def info(self):
+        return {
+            "port": self.port,
+            "url": self.url,
+            "mount": MOUNT,
+            "admin_user": self.admin_user,
+            "admin_password": self.admin_password,
+            "source_password": self.source_password,
+        }
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def _write_config(self):
+        log_dir = os.path.join(self.folder, "log")
+        web_dir = os.path.join(self.folder, "web")
+        os.makedirs(log_dir)
+        if os.path.isdir("/usr/share/icecast2/web"):
+            shutil.copytree("/usr/share/icecast2/web", web_dir)
+        else:
+            os.makedirs(web_dir)
+        for path in (self.folder, log_dir, web_dir):
+            os.chmod(path, 0o777)
+        admin_dir = "/usr/share/icecast2/admin"
+        owner = ""
+        if os.geteuid() == 0:
+            owner = ("<changeowner><user>nobody</user><group>nogroup</group>"
+                     "</changeowner>")
+        config = f"""<icecast>
+  <location>test</location>
+  <admin>test@127.0.0.1</admin>
+  <limits>
+    <clients>50</clients>
+    <sources>4</sources>
+    <queue-size>524288</queue-size>
+    <client-timeout>30</client-timeout>
+    <header-timeout>15</header-timeout>
+    <source-timeout>10</source-timeout>
+    <burst-on-connect>1</burst-on-connect>
+    <burst-size>65535</burst-size>
+  </limits>
+  <authentication>
+    <source-password>{self.source_password}</source-password>
+    <relay-password>{secrets.token_hex(8)}</relay-password>
+    <admin-user>{self.admin_user}</admin-user>
+    <admin-password>{self.admin_password}</admin-password>
+  </authentication>
+  <hostname>127.0.0.1</hostname>
+  <listen-socket>
+    <port>{self.port}</port>
+    <bind-address>127.0.0.1</bind-address>
+  </listen-socket>
+  <fileserve>1</fileserve>
+  <paths>
+    <basedir>{self.folder}</basedir>
+    <logdir>{log_dir}</logdir>
+    <webroot>{web_dir}</webroot>
+    <adminroot>{admin_dir}</adminroot>
+  </paths>
+  <logging>
+    <accesslog>access.log</accesslog>
+    <errorlog>error.log</errorlog>
+    <loglevel>2</loglevel>
+  </logging>
+  <security>
+    <chroot>0</chroot>
+    {owner}
+  </security>
+</icecast>
+"""
+        path = os.path.join(self.folder, "icecast.xml")
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write(config)
+        os.chmod(path, 0o644)
+        return path
+
+    def _wait_for_port(self, deadline):
+        while time.monotonic() < deadline:
+            if self.icecast.poll() is not None:
+                raise RuntimeError("icecast2 exited at start-up")
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=0.5):
+                    return
+            except OSError:
+                time.sleep(0.1)
+        raise RuntimeError("icecast2 did not start listening")
+
+    def _mount_is_live(self):
+        try:
+            with urllib.request.urlopen(self.url, timeout=2) as response:
+                return response.status == 200 and len(response.read(1024)) > 0
+        except (urllib.error.URLError, OSError):
+            return False
+
+    def start(self):
+        self.folder = tempfile.mkdtemp(prefix="volnar-icecast-")
+        self.port = free_port()
+        config = self._write_config()
+        self.icecast = subprocess.Popen(
+            ["icecast2", "-c", config], stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + START_TIMEOUT
+        self._wait_for_port(deadline)
+        target = (f"icecast://source:{self.source_password}@127.0.0.1:{self.port}{MOUNT}")
+        self.source = subprocess.Popen(
+            ["ffmpeg", "-nostdin", "-v", "error", "-re",
+             "-f", "lavfi", "-i", f"sine=frequency={self.frequency}:sample_rate=44100",
+             "-ac", "2", "-c:a", "libmp3lame", "-b:a", self.bitrate,
+             "-content_type", "audio/mpeg", "-f", "mp3", target],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while time.monotonic() < deadline:
+            if self.source.poll() is not None:
+                raise RuntimeError("the ffmpeg source exited")
+            if self._mount_is_live():
+                break
+            time.sleep(0.2)
+        else:
+            raise RuntimeError("the mount did not go live")
+        if self.title is not None and not self.set_title(self.title):
+            raise RuntimeError("icecast refused the title")
+
+    def set_title(self, title):
+        self.title = title
+        return set_title(self.port, self.admin_user, self.admin_password, title)
+
+    def stop(self):
+        for process in (self.source, self.icecast):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.source = None
+        self.icecast = None
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            self.folder = None
+
+
+def serve(info_file, title):
+    stopping = []
+
+    def on_signal(signum, frame):
+        stopping.append(signum)
+
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
+    with IcecastServer(title=title) as server:
+        temporary = info_file + ".part"
+        with open(temporary, "w", encoding="utf-8") as handle:
+            json.dump(server.info(), handle)
+        os.replace(temporary, info_file)
+        while not stopping:
+            if server.icecast.poll() is not None or server.source.poll() is not None:
+                return 1
+            time.sleep(0.2)
+    return 0
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    commands = parser.add_subparsers(dest="command", required=True)
+    serve_parser = commands.add_parser("serve", help="run a server until killed")
+    serve_parser.add_argument("--info-file", required=True)
+    serve_parser.add_argument("--title")
+    title_parser = commands.add_parser("title", help="set the stream title")
+    title_parser.add_argument("--info-file", required=True)
+    title_parser.add_argument("text")
+    args = parser.parse_args(argv)
+    if args.command == "serve":
+        return serve(args.info_file, args.title)
+    with open(args.info_file, encoding="utf-8") as handle:
+        info = json.load(handle)
+    ok = set_title(info["port"], info["admin_user"], info["admin_password"], args.text,
+                   info.get("mount", MOUNT))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
