@@ -40,6 +40,17 @@ MOUNT = "/live.mp3"
 START_TIMEOUT = 20.0
 
 
+def _die_with_parent():
+    """Asks Linux to end this process when its parent ends, so that a killed test leaves
+    no server behind."""
+    try:
+        import ctypes
+        libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
+
+
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as sock:
         sock.bind(("127.0.0.1", 0))
@@ -190,7 +201,7 @@ class IcecastServer:
         config = self._write_config()
         self.icecast = subprocess.Popen(
             ["icecast2", "-c", config], stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
         deadline = time.monotonic() + START_TIMEOUT
         self._wait_for_port(deadline)
         target = (f"icecast://source:{self.source_password}@127.0.0.1:{self.port}{MOUNT}")
@@ -199,7 +210,8 @@ class IcecastServer:
              "-f", "lavfi", "-i", f"sine=frequency={self.frequency}:sample_rate=44100",
              "-ac", "2", "-c:a", "libmp3lame", "-b:a", self.bitrate,
              "-content_type", "audio/mpeg", "-f", "mp3", target],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_parent)
         while time.monotonic() < deadline:
             if self.source.poll() is not None:
                 raise RuntimeError("the ffmpeg source exited")
@@ -239,6 +251,7 @@ def serve(info_file, title):
 
     signal.signal(signal.SIGTERM, on_signal)
     signal.signal(signal.SIGINT, on_signal)
+    _die_with_parent()
     with IcecastServer(title=title) as server:
         temporary = info_file + ".part"
         with open(temporary, "w", encoding="utf-8") as handle:
